@@ -6,7 +6,6 @@ import hashlib
 import os
 import re
 import socket
-import subprocess
 import threading
 import time
 
@@ -31,8 +30,8 @@ def genres(server):
 
 
 def test_directory_is_listed_by_genre(serve, lone_host, tmp_path):
-    directory = stations(("A &amp; B", "Hard Rock", "http://127.0.0.1:9/a"), ("C", "smooth jazz", "http://127.0.0.1:9/c"),
-                         ("D", "Talk", "http://127.0.0.1:9/d"), ("E", "Rock", "http://127.0.0.1:9/s HTTP/1.1&#13;&#10;X: b"))
+    directory = stations(("A &amp; B", "Hard Rock", "http://h/a"), ("C", "smooth jazz", "http://h/c"),
+                         ("D", "Talk", "http://h/d"), ("E", "Rock", "http://127.0.0.1:9/s HTTP/1.1&#13;&#10;X: b"))
     with Origin(lone_host, directory) as origin:
         server = serve(tmp_path, host=lone_host, radio_host=origin.authority, numradiostations=7)
         wait_until(lambda: len(genres(server)) == 4, "the stations are listed")
@@ -50,7 +49,6 @@ def test_directory_is_listed_by_genre(serve, lone_host, tmp_path):
 
 
 OLD = {f"Old {number}": {"CL": STATION, "GE": "Polka", "RE": f"http://h/{number}"} for number in range(5000)}
-OLD[PLACEHOLDER] = {"CL": STATION, "GE": PLACEHOLDER, "RE": "http://no-connection.mp3"}
 
 
 def test_reading_again_replaces_stations_and_leaves_favourites(serve, lone_host, tmp_path):
@@ -61,14 +59,6 @@ def test_reading_again_replaces_stations_and_leaves_favourites(serve, lone_host,
                        radio_host=origin.authority, radioreread=0)
         wait_until(lambda: genres(server) == {"- Favorites- ": ["Mine"], "Jazz": ["B"], "Rock": ["A"]}, "the new ones")
         assert len(origin.requests) == 1
-
-
-def test_one_placeholder_stands_for_a_directory_that_is_not_there(serve, lone_host, tmp_path):
-    few = {title: OLD[title] for title in ("Old 1", PLACEHOLDER)}
-    server = serve_items(serve, tmp_path, few, host=lone_host, radio_host="127.0.0.1:9")
-    server.wait_for_log(r"\[Problem\]DB:can not connect to shoutcast webpage!")
-    assert genres(server) == {"- Favorites- ": [], PLACEHOLDER: [PLACEHOLDER], "Polka": ["Old 1"]}
-    assert server.client().get(server.items[PLACEHOLDER].path).status == 404
 
 
 def test_silent_directory_delays_neither_start_nor_stop(serve, lone_host, tmp_path):
@@ -87,26 +77,34 @@ def endless_entries(connection, _):
         connection.sendall(b'<entry Playstring="http://127.0.0.1:9/x"><Name>N</Name><Genre>Rock</Genre></entry>' * 500)
 
 
-NO_STATIONS = {"- Favorites- ": []}
-ONLY_PLACEHOLDER = NO_STATIONS | {PLACEHOLDER: [PLACEHOLDER]}
+NONE = {"- Favorites- ": []}
+STILL = NONE | {"Polka": ["Old 1"], PLACEHOLDER: [PLACEHOLDER]}  # what was read before, and one placeholder for all
 DIRECTORIES = {
-    "empty": (OK + b"Connection: close\r\n\r\n", ONLY_PLACEHOLDER),
-    "endless": (endless_entries, ONLY_PLACEHOLDER),  # an answer without end is none
-    "page": (OK + b"Content-Length: 33\r\n\r\n<html><body>Moved</body></html>\r\n", NO_STATIONS),
+    "nobody": (None, STILL),
+    "empty": (OK + b"Connection: close\r\n\r\n", STILL),
+    "endless": (endless_entries, STILL),  # an answer without end is none
+    "page": (OK + b"Content-Length: 33\r\n\r\n<html><body>Moved</body></html>\r\n", NONE),
     "other_paths": (stations(("a", "Rock", "/etc/shadow"), ("b", "Rock", "ftp://127.0.0.1/b"),
-                             ("c", "Rock", "file:///etc/shadow"), ("d", "Rock", "")), NO_STATIONS),
-    "million": (OK + b"Connection: close\r\n\r\n<a>" + b"<entry/>" * 1_000_000, NO_STATIONS),
-    "cut": (OK + b"Content-Length: 999\r\n\r\n<a><entry Playst", NO_STATIONS),
+                             ("c", "Rock", "file:///etc/shadow"), ("d", "Rock", "")), NONE),
+    "million": (OK + b"Connection: close\r\n\r\n<a>" + b"<entry/>" * 1_000_000, NONE),
+    "cut": (OK + b"Content-Length: 999\r\n\r\n<a><entry Playst", NONE),
 }
 
 
 @pytest.mark.parametrize("name", DIRECTORIES)
 def test_hostile_directory(serve, lone_host, tmp_path, name):
     answer, listed = DIRECTORIES[name]
+    before = {"Old 1": OLD["Old 1"], PLACEHOLDER: {"CL": STATION, "GE": PLACEHOLDER, "RE": "http://no-connection.mp3"}}
     with Origin(lone_host, answer) as directory:
-        server = serve(tmp_path, host=lone_host, scan=False, radio_host=directory.authority, verbosity=7).wait_until_up()
+        server = serve(tmp_path, host=lone_host, scan=False, verbosity=7,
+                       dbfile=items_file(tmp_path / "old.db", before),
+                       radio_host=directory.authority if answer else "127.0.0.1:9").wait_until_up()
         server.survives(lambda: server.wait_for_log(r"radio stations: \d+ of|can not connect", deadline=60))
         wait_until(lambda: genres(server) == listed, "what is listed")
+        if PLACEHOLDER in listed:
+            assert "[Problem]DB:can not connect to shoutcast webpage!" in server.log()
+            placeholder = server.client().child("0", "Music", "Internet Radio", PLACEHOLDER, PLACEHOLDER)
+            assert server.client().get(placeholder.path).status == 404
 
 
 # ---- the relay
@@ -117,14 +115,13 @@ def moved(url):
 
 @pytest.fixture
 def relay(serve, lone_host, tmp_path):
-    """relay({path: answer}, {title: URL}): an origin that answers so and a server of its paths and of what else is named."""
+    """relay({path: answer}, {title: URL}): an origin that answers so, and a server of its paths and of the URLs."""
     with contextlib.ExitStack() as stack:
         def start(answers, further=()):
-            origin = stack.enter_context(Origin(lone_host, answers))
+            origin = stack.enter_context(Origin(lone_host, answers, port=9101))
             urls = {path: origin.url(path) for path in answers} | dict(further)
-            server = serve_items(serve, tmp_path, {title: {"RE": url.replace("ORIGIN", origin.authority)}
-                                                   for title, url in urls.items()}, host=lone_host, httpport=9100)
-            return origin, server
+            items = {title: {"RE": url} for title, url in urls.items()}
+            return origin, serve_items(serve, tmp_path, items, host=lone_host, httpport=9100)
         yield start
 
 
@@ -136,14 +133,13 @@ def play(server, title, *lines, method="GET"):
 
 
 STREAM = OK + b"Content-Type: audio/aac\r\n\r\nlive"
-PLAYLIST = OK + b"Content-Type: audio/x-scpls\r\nContent-Length: 999\r\n\r\n[playlist]\r\nFile1=http://ORIGIN/stream\r\n"
+PLAYLIST = OK + b"Content-Type: audio/x-scpls\r\nContent-Length: 999\r\n\r\nFile1=http://127.0.0.1:9101/stream\r\n"
 CHUNKED = OK + b"Transfer-Encoding: chunked\r\n\r\n"
 RELAYED = {  # what the source answers, what the receiver is told
     "/length": (OK + b"Content-Length: 5\r\n\r\nhello and more", 200, b"hello"),
     "/cut": (OK + b"Content-Length: 9\r\n\r\nhello", 200, b"hello"),
-    "/partial": (b"HTTP/1.1 206 Partial Content\r\nContent-Length: 4\r\nContent-Range: bytes 2-5/*\r\n\r\nabcd", 206, b"abcd"),
-    "/refused": (b"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */100\r\nContent-Length: 9\r\n\r\nsome page",
-                 416, b""),
+    "/partial": (b"HTTP/1.1 206 Some\r\nContent-Length: 4\r\nContent-Range: bytes 2-5/*\r\n\r\nabcd", 206, b"abcd"),
+    "/refused": (b"HTTP/1.1 416 No\r\nContent-Range: bytes */100\r\nContent-Length: 9\r\n\r\nsome page", 416, b""),
     "/chunks": (CHUNKED + b"3;x=y\r\nhel\r\n2\r\nlo\r\n0\r\n\r\nmore", 200, b"hello"),
     "/chunk_lies": (CHUNKED + b"3\r\nhel\r\nfffffffffffffff0\r\nlo", 200, b"hel"),
     "/chunk_longer": (CHUNKED + b"3\r\nhello\r\n", 200, b"hel"),
@@ -164,10 +160,9 @@ RELAYED = {  # what the source answers, what the receiver is told
 
 
 def test_answers_of_sources(relay):
-    origin, server = relay({path: answer for path, (answer, _, _) in RELAYED.items()},
-                           {"ourselves": "http://127.0.0.1:9100/configpage/index.htm", "ftp": "ftp://127.0.0.1/a.mp3",
-                            "nowhere": "http://no-such-host.invalid/s"})
-    origin.answers["/playlist"] = PLAYLIST.replace(b"ORIGIN", origin.authority.encode())
+    _, server = relay({path: answer for path, (answer, _, _) in RELAYED.items()},
+                      {"ourselves": "http://127.0.0.1:9100/configpage/index.htm", "ftp": "ftp://127.0.0.1/a.mp3",
+                       "nowhere": "http://no-such-host.invalid/s"})
     for number in (server.items[title].id for title in ("ourselves", "nowhere", "ftp")):
         assert server.client().get(f"/httpproxy/{number}.mp3").status == 404
     assert server.client().get("/httpproxy/999999.mp3").status == 404
@@ -180,23 +175,22 @@ def test_answers_of_sources(relay):
 
 
 def test_headers_on_both_sides(relay):
-    origin, server = relay({
-        "/a?b": OK + b"Content-Type: audio/flac\r\nContent-Length: 5\r\nAccept-Ranges: bytes\r\nSet-Cookie: a=b\r\n"
-        b"icy-notice1: " + b"x" * 700 + b"\r\nicy-metaint:8192\r\n\r\nhello", **{path: row[0] for path, row in RELAYED.items()}},
-        {"user": "http://joe%40x:p@ORIGIN/length", "name_only": "http://a@ORIGIN/length"})
-    origin.answers["/playlist"] = PLAYLIST.replace(b"ORIGIN", origin.authority.encode())
+    flac = (OK + b"Content-Type: audio/flac\r\nContent-Length: 5\r\nAccept-Ranges: bytes\r\nSet-Cookie: a=b\r\n"
+            b"icy-notice1: " + b"x" * 700 + b"\r\nicy-metaint:8192\r\n\r\nhello")
+    origin, server = relay({"/a?b": flac, **{path: answer for path, (answer, _, _) in RELAYED.items()}},
+                           {"user": "http://joe%40x:p@127.0.0.1:9101/length", "name": "http://a@127.0.0.1:9101/length"})
 
     def asked(title, *lines):
         """The answer's lines, the last request's lines."""
-        answer = play(server, title, *lines)
-        return [f"{name}:{value}" for name, value in answer.headers if name != "Date"], origin.requests[-1].split("\r\n")
+        told = play(server, title, *lines).headers
+        return [f"{name}:{value}" for name, value in told if name != "Date"], origin.requests[-1].split("\r\n")
     ours = ["EXT:", "Server:Linux/2.x.x, UPnP/1.0, Pelorama UPnP SDK/1.0"]
     answer, request = asked("/a?b")
     assert answer == ["Content-Type: audio/flac", "Content-Length: 5", "Connection: keep-alive", "Accept-Ranges: bytes",
                       "icy-metaint: 8192", *ours], "as far as there is room"
-    own_name, = re.fullmatch(r"GET /a[?]b HTTP/1.1\r\nAccept: \*/\*\r\nHost: " + origin.authority + "\r\nConnection: close\r\n"
-                             r"User-Agent: Pelorama UPnP MediaServer\r\nVia: 1.1 (pelorama-[0-9a-f]{16})\r\n\r\n",
-                             "\r\n".join(request)).groups()
+    assert request[:-3] == ["GET /a?b HTTP/1.1", "Accept: */*", "Host: 127.0.0.1:9101", "Connection: close",
+                            "User-Agent: Pelorama UPnP MediaServer"]
+    own_name, = re.fullmatch("Via: 1.1 (pelorama-[0-9a-f]{16})", request[-3]).groups()
     assert "\t4\t/a?b\t" in server.client().get("/rpc?playing").body.decode()
 
     answer, request = asked("/partial", "range: bytes=2-5", "Icy-MetaData: 1")
@@ -204,14 +198,14 @@ def test_headers_on_both_sides(relay):
     assert answer[-3:] == ["Content-Range: bytes 2-5/*", *ours] and "Content-Type: application/octet-stream" in answer
     answer, _ = asked("/refused", "Range: bytes=100-")
     assert answer[1:] == ["Content-Length: 0", "Connection: keep-alive", "Content-Range: bytes */100", *ours]
-    # What the receiver asks for is asked of the stream, wherever it is found. Of a playlist a range would not be enough.
+    # What the receiver asks for is asked of the stream, wherever it is; of a playlist a range would not be enough.
     _, request = asked("/to_playlist", "Icy-MetaData: 1", "Range: bytes=500-")
     assert request[0] == "GET /stream HTTP/1.1" and {"Range: bytes=500-", "Icy-MetaData: 1"} < set(request)
     _, request = asked("/few.pls", "Range: bytes=500-")
     assert not any("Range" in line for line in request) and "Range: bytes=500-" in origin.requests[-2]
-    for title, encoded in (("user", "am9lQHg6cA=="), ("name_only", "YQ==")):
+    for title, encoded in (("user", "am9lQHg6cA=="), ("name", "YQ==")):
         _, request = asked(title)
-        assert {f"Authorization: Basic {encoded}", f"Host: {origin.authority}"} < set(request)
+        assert {f"Authorization: Basic {encoded}", "Host: 127.0.0.1:9101"} < set(request)
     # Two servers whose items lead to each other do not ask in circles, and learn no address of each other.
     _, request = asked("/length", "Via: 1.1 10.0.0.1:9000")
     via, = (line for line in request if line.startswith("Via:"))
@@ -223,8 +217,8 @@ def test_headers_on_both_sides(relay):
 def station_server(connection, request):
     """A station whose stream carries titles, to those that ask for them."""
     titles = "Icy-MetaData: 1" in request
-    lines = "icy-metaint: 1000\r\n" if titles else ""
-    connection.sendall(f"ICY 200 OK\r\nicy-name: Test FM\r\nicy-br: 128\r\n{lines}content-type: audio/mpeg\r\n\r\n".encode())
+    connection.sendall(b"ICY 200 OK\r\nicy-name: Test FM\r\nicy-br: 128\r\ncontent-type: audio/mpeg\r\n%b\r\n" %
+                       (b"icy-metaint: 1000\r\n" if titles else b""))
     title = b"StreamTitle='A Band - A Song';"
     block = bytes([(len(title) + 15) // 16]) + title.ljust((len(title) + 15) // 16 * 16, b"\0")
     while True:
@@ -268,10 +262,8 @@ def test_file_behind_the_relay_byte_for_byte(relay):
 
     def send(connection, request):
         first = int(request.split("Range: bytes=")[1].split("-")[0]) if "Range:" in request else 0
-        range_line = f"Content-Range: bytes {first}-{len(content) - 1}/{len(content)}\r\n" if first else ""
-        connection.sendall(f"HTTP/1.1 {206 if first else 200} OK\r\nContent-Type: audio/mpeg\r\nAccept-Ranges: bytes\r\n"
-                           f"{range_line}Content-Length: {len(content) - first}\r\n\r\n".encode())
-        connection.sendall(content[first:])
+        connection.sendall(f"HTTP/1.1 {206 if first else 200} OK\r\nContent-Type: audio/mpeg\r\n"
+                           f"Content-Length: {len(content) - first}\r\n\r\n".encode() + content[first:])
     _, server = relay({"/a.mp3": send})
     with server.client().connect(60) as connection:  # one connection for all three
         for first in 0, 1, 60_000_000:
@@ -326,37 +318,26 @@ def test_hostile_sources(relay):
 
 # ---- a station that nobody here wrote
 
+ICECAST = """<icecast><limits><clients>200</clients><sources>2</sources></limits><hostname>localhost</hostname>
+    <authentication><source-password>hackme</source-password><admin-user>admin</admin-user>
+    <admin-password>hackme</admin-password></authentication>
+    <listen-socket><port>8000</port><bind-address>127.0.0.1</bind-address></listen-socket>
+    <paths><logdir>FOLDER</logdir><webroot>/usr/share/icecast2/web</webroot>
+    <adminroot>/usr/share/icecast2/admin</adminroot></paths><logging><accesslog>-</accesslog>
+    <errorlog>-</errorlog></logging><security><chroot>0</chroot><changeowner><user>nobody</user><group>nogroup</group></changeowner></security></icecast>"""
+SOURCE = ["ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=440", "-metadata",
+          "title=A Band - A Song", "-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3", "-content_type", "audio/mpeg",
+          "-ice_name", "Test Station", "icecast://source:hackme@127.0.0.1:8000/live"]
+
+
 @pytest.fixture
 def icecast(lone_host, tmp_path):
-    executable = installed("icecast2")
     (tmp_path / "icecast").mkdir()
     os.chmod(tmp_path / "icecast", 0o777)
-    configuration = tmp_path / "icecast" / "icecast.xml"
-    configuration.write_text(f"""<icecast><limits><clients>200</clients><sources>2</sources></limits>
-        <authentication><source-password>hackme</source-password><admin-user>admin</admin-user>
-        <admin-password>hackme</admin-password></authentication><hostname>localhost</hostname>
-        <listen-socket><port>8000</port><bind-address>127.0.0.1</bind-address></listen-socket>
-        <paths><logdir>{tmp_path}/icecast</logdir><webroot>/usr/share/icecast2/web</webroot>
-        <adminroot>/usr/share/icecast2/admin</adminroot></paths>
-        <logging><accesslog>-</accesslog><errorlog>-</errorlog></logging>
-        <security><chroot>0</chroot><changeowner><user>nobody</user><group>nogroup</group></changeowner></security>
-        </icecast>""")
-    with running(lone_host, 8000, tmp_path / "icecast.log", executable, "-c", str(configuration)) as process:
+    configuration = music.write(tmp_path / "icecast.xml", ICECAST.replace("FOLDER", f"{tmp_path}/icecast").encode())
+    command = installed("icecast2"), "-c", str(configuration)
+    with running(lone_host, tmp_path / "icecast.log", *command, port=8000) as process:
         yield process
-
-
-@contextlib.contextmanager
-def broadcast(host, title):
-    source = subprocess.Popen(
-        host.command("ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=440",
-                     "-metadata", f"title={title}", "-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3", "-content_type",
-                     "audio/mpeg", "-ice_name", "Test Station", "icecast://source:hackme@127.0.0.1:8000/live"),
-        stdin=subprocess.DEVNULL)
-    try:
-        yield source
-    finally:
-        source.kill()
-        source.wait()
 
 
 def test_icecast_station_of_a_playlist_goes_and_comes_back(lone_host, icecast, serve, tmp_path):
@@ -374,7 +355,7 @@ def test_icecast_station_of_a_playlist_goes_and_comes_back(lone_host, icecast, s
 
     for _ in range(2):
         assert server.client().get(station.path).status == 404
-        with broadcast(lone_host, "A Band - A Song"):
+        with running(lone_host, tmp_path / "source.log", *SOURCE):
             assert icecast.poll() is None
             facts = wait_until(probe, "the station is relayed")
             assert "codec_name=mp3" in facts and "TAG:icy-name=Test Station" in facts
