@@ -219,8 +219,7 @@ def station_server(connection, request):
     titles = "Icy-MetaData: 1" in request
     connection.sendall(b"ICY 200 OK\r\nicy-name: Test FM\r\nicy-br: 128\r\ncontent-type: audio/mpeg\r\n%b\r\n" %
                        (b"icy-metaint: 1000\r\n" if titles else b""))
-    title = b"StreamTitle='A Band - A Song';"
-    block = bytes([(len(title) + 15) // 16]) + title.ljust((len(title) + 15) // 16 * 16, b"\0")
+    block = b"\2" + b"StreamTitle='A Band - A Song';".ljust(2 * 16, b"\0")
     while True:
         connection.sendall(b"x" * 1000 + (block if titles else b""))
         time.sleep(0.02)  # the pace of a stream, and nothing that a test waits for
@@ -324,7 +323,8 @@ ICECAST = """<icecast><limits><clients>200</clients><sources>2</sources></limits
     <listen-socket><port>8000</port><bind-address>127.0.0.1</bind-address></listen-socket>
     <paths><logdir>FOLDER</logdir><webroot>/usr/share/icecast2/web</webroot>
     <adminroot>/usr/share/icecast2/admin</adminroot></paths><logging><accesslog>-</accesslog>
-    <errorlog>-</errorlog></logging><security><chroot>0</chroot><changeowner><user>nobody</user><group>nogroup</group></changeowner></security></icecast>"""
+    <errorlog>-</errorlog></logging><security><chroot>0</chroot><changeowner><user>nobody</user>
+    <group>nogroup</group></changeowner></security></icecast>"""
 SOURCE = ["ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=440", "-metadata",
           "title=A Band - A Song", "-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3", "-content_type", "audio/mpeg",
           "-ice_name", "Test Station", "icecast://source:hackme@127.0.0.1:8000/live"]
