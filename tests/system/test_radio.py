@@ -4,71 +4,67 @@ import concurrent.futures
 import contextlib
 import hashlib
 import os
+import re
 import socket
-import subprocess
 import threading
 import time
 
 import pytest
 
+import music
 import wire
 from daemon import wait_until
-from origin import Origin, fixed, stations
-from servers import installed, running
+from servers import STATION, Origin, installed, items_file, play_counts, running, serve_items, stations
 
 PLACEHOLDER = "<no connection to shoutcast>"
+OK = b"HTTP/1.1 200 OK\r\n"
 
 
-@pytest.fixture
-def serve_stations(lone_host, start_daemon, tmp_path):
-    """serve_stations(entries): a server whose directory lists these, once they are in the tree."""
-    with contextlib.ExitStack() as origins:
-        def serve(*entries, **settings):
-            directory = origins.enter_context(Origin(lone_host, fixed(stations(*entries))))
-            (tmp_path / "empty").mkdir(exist_ok=True)
-            server = start_daemon(lone_host, tmp_path / "empty", radio_host=directory.authority, settings=settings)
-            server.wait_until_up()
-            wait_until(lambda: len(found(server)) == len(entries), "the stations are listed")
-            server.directory_requests = directory.requests
-            return server
-        yield serve
+# ---- the directory
 
-
-def found(server):
-    """{title: object} of the stations below their genres."""
+def genres(server):
+    """{genre: titles of its stations}"""
     client = server.client()
     radio = client.child("0", "Music", "Internet Radio")
-    return {station.title: station
-            for genre in client.browse(radio.id) for station in client.browse(genre.id) if not station.is_container}
+    return {genre.title: [station.title for station in client.browse(genre.id)] for genre in client.browse(radio.id)}
 
 
-def test_directory_is_listed_by_genre(serve_stations):
-    server = serve_stations(("A &amp; B", "Hard Rock", "http://127.0.0.1:9/a"), ("C", "smooth jazz", "http://127.0.0.1:9/c"),
-                            ("D", "Talk", "http://127.0.0.1:9/d"), numradiostations=7)
-    client = server.client()
-    radio = client.child("0", "Music", "Internet Radio")
-    assert [entry.title for entry in client.browse(radio.id)] == ["- Favorites- ", "Jazz", "Other", "Rock"]
-    station = found(server)["A & B"]
-    assert station.upnp_class == "object.item.audioItem.audioBroadcast"
-    assert station.album == "42" and station.resource.get("protocolInfo") == "http-get:*:audio/mpeg:*"
-    assert station.path == f"/httpproxy/{station.id}.mp3"
-    assert server.directory_requests[0].startswith(
-        "GET /sbin/xmllister.phtml?limit=7&service=winamp2&no_compress=1 HTTP/1.1\r\n")
+def test_directory_is_listed_by_genre(serve, lone_host, tmp_path):
+    directory = stations(("A &amp; B", "Hard Rock", "http://h/a"), ("C", "smooth jazz", "http://h/c"),
+                         ("D", "Talk", "http://h/d"), ("E", "Rock", "http://127.0.0.1:9/s HTTP/1.1&#13;&#10;X: b"))
+    with Origin(lone_host, directory) as origin:
+        server = serve(tmp_path, host=lone_host, radio_host=origin.authority, numradiostations=7)
+        wait_until(lambda: len(genres(server)) == 4, "the stations are listed")
+        client = server.client()
+        assert genres(server) == {"- Favorites- ": [], "Jazz": ["C"], "Other": ["D"], "Rock": ["A & B", "E"]}
+        station = client.child("0", "Music", "Internet Radio", "Rock", "A & B")
+        assert (station.upnp_class, station.album) == (STATION, "42")
+        assert station.resource.get("protocolInfo") == "http-get:*:audio/mpeg:*"
+        assert station.path == f"/httpproxy/{station.id}.mp3"
+        # No header gets into a URL.
+        assert client.get(client.child("0", "Music", "Internet Radio", "Rock", "E").path).status == 404
+        assert re.fullmatch("GET /sbin/xmllister.phtml[?]limit=7&service=winamp2&no_compress=1 HTTP/1.1\r\n"
+                            f"Accept: [*]/[*]\r\nHost: {origin.authority}\r\nConnection: Keep-Alive\r\n"
+                            "User-Agent: [^\r\n]+\r\n\r\n", "".join(origin.requests)), "asked once"
 
 
-def test_no_directory(lone_host, start_daemon, tmp_path):
-    server = start_daemon(lone_host, tmp_path, radio_host="127.0.0.1:9")
-    server.wait_until_up()
-    wait_until(lambda: list(found(server)) == [PLACEHOLDER], "the placeholder is listed")
-    assert "[Problem]DB:can not connect to shoutcast webpage!" in server.log()
-    assert server.client().get(found(server)[PLACEHOLDER].path).status == 404
+OLD = {f"Old {number}": {"CL": STATION, "GE": "Polka", "RE": f"http://h/{number}"} for number in range(5000)}
 
 
-def test_silent_directory_delays_neither_start_nor_stop(lone_host, start_daemon, tmp_path):
+def test_reading_again_replaces_stations_and_leaves_favourites(serve, lone_host, tmp_path):
+    """What the persistence file has is what was read before, so it is read first."""
+    music.write(tmp_path / "music" / "mine.m3u", b"#EXTM3U\n#EXTINF:-1,Mine\nhttp://h/mine\n")
+    with Origin(lone_host, stations(("A", "Hard Rock", "http://h/a"), ("B", "Jazz", "http://h/b"))) as origin:
+        server = serve(tmp_path / "music", host=lone_host, dbfile=items_file(tmp_path / "library.db", OLD),
+                       radio_host=origin.authority, radioreread=0)
+        wait_until(lambda: genres(server) == {"- Favorites- ": ["Mine"], "Jazz": ["B"], "Rock": ["A"]}, "the new ones")
+        assert len(origin.requests) == 1
+
+
+def test_silent_directory_delays_neither_start_nor_stop(serve, lone_host, tmp_path):
     release = threading.Event()
     with Origin(lone_host, lambda *_: release.wait(120)) as silent:
-        server = start_daemon(lone_host, tmp_path, radio_host=silent.authority)
-        server.wait_for_scan()
+        server = serve(tmp_path, host=lone_host, radio_host=silent.authority)
         wait_until(lambda: silent.requests, "the directory is asked")
         server.stop()
         release.set()
@@ -76,111 +72,212 @@ def test_silent_directory_delays_neither_start_nor_stop(lone_host, start_daemon,
 
 
 def endless_entries(connection, _):
-    connection.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n<playlist>")
+    connection.sendall(OK + b"Connection: close\r\n\r\n<playlist>")
     while True:
         connection.sendall(b'<entry Playstring="http://127.0.0.1:9/x"><Name>N</Name><Genre>Rock</Genre></entry>' * 500)
 
 
+NONE = {"- Favorites- ": []}
+STILL = NONE | {"Polka": ["Old 1"], PLACEHOLDER: [PLACEHOLDER]}  # what was read before, and one placeholder for all
 DIRECTORIES = {
-    # An answer without end is none.
-    "endless": (endless_entries, [PLACEHOLDER]),
-    "page": (fixed(b"HTTP/1.1 200 OK\r\nContent-Length: 33\r\n\r\n<html><body>Moved</body></html>\r\n"), []),
-    "other_paths": (fixed(stations(("a", "Rock", "/etc/shadow"), ("b", "Rock", "ftp://127.0.0.1/b"),
-                                   ("c", "Rock", "file:///etc/shadow"), ("d", "Rock", ""))), []),
-    "million": (fixed(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n<a>" + b"<entry/>" * 1_000_000), []),
-    "cut": (fixed(b"HTTP/1.1 200 OK\r\nContent-Length: 999\r\n\r\n<a><entry Playst"), []),
+    "nobody": (None, STILL),
+    "empty": (OK + b"Connection: close\r\n\r\n", STILL),
+    "endless": (endless_entries, STILL),  # an answer without end is none
+    "page": (OK + b"Content-Length: 33\r\n\r\n<html><body>Moved</body></html>\r\n", NONE),
+    "other_paths": (stations(("a", "Rock", "/etc/shadow"), ("b", "Rock", "ftp://127.0.0.1/b"),
+                             ("c", "Rock", "file:///etc/shadow"), ("d", "Rock", "")), NONE),
+    "million": (OK + b"Connection: close\r\n\r\n<a>" + b"<entry/>" * 1_000_000, NONE),
+    "cut": (OK + b"Content-Length: 999\r\n\r\n<a><entry Playst", NONE),
 }
 
 
 @pytest.mark.parametrize("name", DIRECTORIES)
-def test_hostile_directory(lone_host, start_daemon, tmp_path, name):
-    respond, titles = DIRECTORIES[name]
-    with Origin(lone_host, respond) as directory:
-        server = start_daemon(lone_host, tmp_path, radio_host=directory.authority, verbosity=7)
-        server.wait_until_up()
+def test_hostile_directory(serve, lone_host, tmp_path, name):
+    answer, listed = DIRECTORIES[name]
+    before = {"Old 1": OLD["Old 1"], PLACEHOLDER: {"CL": STATION, "GE": PLACEHOLDER, "RE": "http://no-connection.mp3"}}
+    with Origin(lone_host, answer) as directory:
+        server = serve(tmp_path, host=lone_host, scan=False, verbosity=7,
+                       dbfile=items_file(tmp_path / "old.db", before),
+                       radio_host=directory.authority if answer else "127.0.0.1:9").wait_until_up()
         server.survives(lambda: server.wait_for_log(r"radio stations: \d+ of|can not connect", deadline=60))
-        wait_until(lambda: list(found(server)) == titles, "what is listed")
+        wait_until(lambda: genres(server) == listed, "what is listed")
+        if PLACEHOLDER in listed:
+            assert "[Problem]DB:can not connect to shoutcast webpage!" in server.log()
+            placeholder = server.client().child("0", "Music", "Internet Radio", PLACEHOLDER, PLACEHOLDER)
+            assert server.client().get(placeholder.path).status == 404
 
 
 # ---- the relay
 
+def moved(url):
+    return f"HTTP/1.1 302 Found\r\nLocation: {url}\r\n\r\n".encode()
+
+
+@pytest.fixture
+def relay(serve, lone_host, tmp_path):
+    """relay({path: answer}, {title: URL}): an origin that answers so, and a server of its paths and of the URLs."""
+    with contextlib.ExitStack() as stack:
+        def start(answers, further=()):
+            origin = stack.enter_context(Origin(lone_host, answers, port=9101))
+            urls = {path: origin.url(path) for path in answers} | dict(further)
+            items = {title: {"RE": url} for title, url in urls.items()}
+            return origin, serve_items(serve, tmp_path, items, host=lone_host, httpport=9100)
+        yield start
+
+
+def play(server, title, *lines, method="GET"):
+    """The answer with its body as far as it came."""
+    request = "\r\n".join((f"{method} {server.items[title].path} HTTP/1.1", *lines, "", ""))
+    head, _, body = server.client().exchange(request.encode()).partition(b"\r\n\r\n")
+    return wire.Answer.of_head(head, body)
+
+
+STREAM = OK + b"Content-Type: audio/aac\r\n\r\nlive"
+PLAYLIST = OK + b"Content-Type: audio/x-scpls\r\nContent-Length: 999\r\n\r\nFile1=http://127.0.0.1:9101/stream\r\n"
+CHUNKED = OK + b"Transfer-Encoding: chunked\r\n\r\n"
+RELAYED = {  # what the source answers, what the receiver is told
+    "/length": (OK + b"Content-Length: 5\r\n\r\nhello and more", 200, b"hello"),
+    "/cut": (OK + b"Content-Length: 9\r\n\r\nhello", 200, b"hello"),
+    "/partial": (b"HTTP/1.1 206 Some\r\nContent-Length: 4\r\nContent-Range: bytes 2-5/*\r\n\r\nabcd", 206, b"abcd"),
+    "/refused": (b"HTTP/1.1 416 No\r\nContent-Range: bytes */100\r\nContent-Length: 9\r\n\r\nsome page", 416, b""),
+    "/chunks": (CHUNKED + b"3;x=y\r\nhel\r\n2\r\nlo\r\n0\r\n\r\nmore", 200, b"hello"),
+    "/chunk_lies": (CHUNKED + b"3\r\nhel\r\nfffffffffffffff0\r\nlo", 200, b"hel"),
+    "/chunk_longer": (CHUNKED + b"3\r\nhello\r\n", 200, b"hel"),
+    "/chunk_negative": (CHUNKED + b"-1\r\nx", 200, b""),
+    "/injection": (OK + b"Content-Length: 1\r\nicy-name: a\nX-Evil: b\r\n\r\nx", 200, b"x"),
+    "/stream": (STREAM, 200, b"live"), "/redirect": (moved("/stream"), 200, b"live"),
+    "/to_playlist": (moved("/playlist"), 200, b"live"), "/playlist": (PLAYLIST, 200, b"live"),
+    **{f"/{count}_redirects": (moved(f"/{count - 1}_redirects" if count > 1 else "/stream"), 200 if count < 6 else 404,
+                               b"live" if count < 6 else None) for count in range(1, 7)},
+    "/loop": (moved("/loop"), 404, None),
+    "/few.pls": (b"HTTP/1.1 416 No\r\nContent-Length: 0\r\n\r\n", 404, None),
+    **{f"/none_{index}": (answer, 404, None) for index, answer in enumerate((
+        b"", b"HTTP/1.1 401 Unauthorized\r\n\r\n", OK + b"Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+        moved("https://127.0.0.1/"), moved("http://127.0.0.1:9/ HTTP/1.1"), moved("http://127.0.0.1:9100/"),
+        OK + b"Content-Type: audio/x-mpegurl\r\n\r\n#EXTM3U\r\n/etc/passwd\r\n", b"SSH-2.0-x 200 OK\r\n\r\n",
+        OK + b"Content-Length: 9223372036854775808\r\n\r\nx", OK + b"Content-Length: -1\r\n\r\nx"))},
+}
+
+
+def test_answers_of_sources(relay):
+    _, server = relay({path: answer for path, (answer, _, _) in RELAYED.items()},
+                      {"ourselves": "http://127.0.0.1:9100/configpage/index.htm", "ftp": "ftp://127.0.0.1/a.mp3",
+                       "nowhere": "http://no-such-host.invalid/s"})
+    for number in (server.items[title].id for title in ("ourselves", "nowhere", "ftp")):
+        assert server.client().get(f"/httpproxy/{number}.mp3").status == 404
+    assert server.client().get("/httpproxy/999999.mp3").status == 404
+    for path, (_, status, body) in RELAYED.items():
+        answer = play(server, path)
+        assert answer.status == status and body in (None, answer.body), path
+        assert not answer.header("X-Evil")
+    assert play_counts(server) == {path: int(status < 400) for path, (_, status, _) in RELAYED.items()} | {
+        "ourselves": 0, "ftp": 0, "nowhere": 0}
+
+
+def test_headers_on_both_sides(relay):
+    flac = (OK + b"Content-Type: audio/flac\r\nContent-Length: 5\r\nAccept-Ranges: bytes\r\nSet-Cookie: a=b\r\n"
+            b"icy-notice1: " + b"x" * 700 + b"\r\nicy-metaint:8192\r\n\r\nhello")
+    origin, server = relay({"/a?b": flac, **{path: answer for path, (answer, _, _) in RELAYED.items()}},
+                           {"user": "http://joe%40x:p@127.0.0.1:9101/length", "name": "http://a@127.0.0.1:9101/length"})
+
+    def asked(title, *lines):
+        """The answer's lines, the last request's lines."""
+        told = play(server, title, *lines).headers
+        return [f"{name}:{value}" for name, value in told if name != "Date"], origin.requests[-1].split("\r\n")
+    ours = ["EXT:", "Server:Linux/2.x.x, UPnP/1.0, Pelorama UPnP SDK/1.0"]
+    answer, request = asked("/a?b")
+    assert answer == ["Content-Type: audio/flac", "Content-Length: 5", "Connection: keep-alive", "Accept-Ranges: bytes",
+                      "icy-metaint: 8192", *ours], "as far as there is room"
+    assert request[:-3] == ["GET /a?b HTTP/1.1", "Accept: */*", "Host: 127.0.0.1:9101", "Connection: close",
+                            "User-Agent: Pelorama UPnP MediaServer"]
+    own_name, = re.fullmatch("Via: 1.1 (pelorama-[0-9a-f]{16})", request[-3]).groups()
+    assert "\t4\t/a?b\t" in server.client().get("/rpc?playing").body.decode()
+
+    answer, request = asked("/partial", "range: bytes=2-5", "Icy-MetaData: 1")
+    assert {"Range: bytes=2-5", "Icy-MetaData: 1"} < set(request)
+    assert answer[-3:] == ["Content-Range: bytes 2-5/*", *ours] and "Content-Type: application/octet-stream" in answer
+    answer, _ = asked("/refused", "Range: bytes=100-")
+    assert answer[1:] == ["Content-Length: 0", "Connection: keep-alive", "Content-Range: bytes */100", *ours]
+    # What the receiver asks for is asked of the stream, wherever it is; of a playlist a range would not be enough.
+    _, request = asked("/to_playlist", "Icy-MetaData: 1", "Range: bytes=500-")
+    assert request[0] == "GET /stream HTTP/1.1" and {"Range: bytes=500-", "Icy-MetaData: 1"} < set(request)
+    _, request = asked("/few.pls", "Range: bytes=500-")
+    assert not any("Range" in line for line in request) and "Range: bytes=500-" in origin.requests[-2]
+    for title, encoded in (("user", "am9lQHg6cA=="), ("name", "YQ==")):
+        _, request = asked(title)
+        assert {f"Authorization: Basic {encoded}", "Host: 127.0.0.1:9101"} < set(request)
+    # Two servers whose items lead to each other do not ask in circles, and learn no address of each other.
+    _, request = asked("/length", "Via: 1.1 10.0.0.1:9000")
+    via, = (line for line in request if line.startswith("Via:"))
+    assert via == f"Via: 1.1 10.0.0.1:9000, 1.1 {own_name}"
+    assert play(server, "/length", via).status == 404
+    assert play(server, "/length", method="HEAD").body == b""
+
+
 def station_server(connection, request):
     """A station whose stream carries titles, to those that ask for them."""
     titles = "Icy-MetaData: 1" in request
-    lines = "icy-metaint: 1000\r\n" if titles else ""
-    connection.sendall(f"ICY 200 OK\r\nicy-name: Test FM\r\nicy-br: 128\r\n{lines}content-type: audio/mpeg\r\n\r\n".encode())
-    title = b"StreamTitle='A Band - A Song';"
-    block = bytes([(len(title) + 15) // 16]) + title.ljust((len(title) + 15) // 16 * 16, b"\0")
+    connection.sendall(b"ICY 200 OK\r\nicy-name: Test FM\r\nicy-br: 128\r\ncontent-type: audio/mpeg\r\n%b\r\n" %
+                       (b"icy-metaint: 1000\r\n" if titles else b""))
+    block = b"\2" + b"StreamTitle='A Band - A Song';".ljust(2 * 16, b"\0")
     while True:
         connection.sendall(b"x" * 1000 + (block if titles else b""))
         time.sleep(0.02)  # the pace of a stream, and nothing that a test waits for
 
 
-def test_titles_reach_those_that_ask(lone_host, serve_stations):
-    with Origin(lone_host, station_server) as origin:
-        server = serve_stations(("FM", "Rock", origin.url("/live")))
-        path = found(server)["FM"].path
-        for titles in True, False:
-            with server.client().connect() as listener:
-                line = "Icy-MetaData: 1\r\n" if titles else ""
-                listener.sendall(f"GET {path} HTTP/1.1\r\n{line}\r\n".encode())
-                data = b""
-                while len(data) < 20_000:
-                    data += listener.recv(65536)
-            head = data.split(b"\r\n\r\n")[0].decode()
-            assert head.startswith("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n") and "Content-Length" not in head
-            assert "\r\nicy-name: Test FM" in head and ("icy-metaint: 1000" in head) == titles
-            assert (b"StreamTitle='A Band - A Song';" in data) == titles
-        playing = server.client().get("/rpc?playing").body.decode()
-        assert f"{found(server)['FM'].id}\t" in playing and "\tFM\t" in playing
+def listen(server, title, *lines):
+    """A connection to which the station has sent something, and that."""
+    connection = server.client().connect(60)
+    connection.sendall("\r\n".join((f"GET {server.items[title].path} HTTP/1.1", *lines, "", "")).encode())
+    data = b""
+    while len(data) < 20_000:
+        piece = connection.recv(65536)
+        assert piece, "the stream goes on"
+        data += piece
+    return connection, data
 
 
-def test_fifty_listeners(lone_host, serve_stations):
-    with Origin(lone_host, station_server) as origin:
-        server = serve_stations(("FM", "Rock", origin.url("/live")))
-        path = found(server)["FM"].path
-        before = server.descriptors()
-        listeners = [server.client().connect() for _ in range(50)]
-        try:
-            for listener in listeners:
-                listener.sendall(f"GET {path} HTTP/1.1\r\n\r\n".encode())
-            for listener in listeners:
-                got = 0
-                while got < 20_000:
-                    piece = listener.recv(65536)
-                    assert piece
-                    got += len(piece)
-            assert server.answers()
-        finally:
-            for listener in listeners:
-                listener.close()
-        wait_until(lambda: server.descriptors() <= before + 2, "every connection is closed again")
+def test_titles_reach_those_that_ask_and_fifty_listeners_are_served(relay):
+    _, server = relay({"/FM": station_server})
+    before = server.descriptors()
+    for lines in ["Icy-MetaData: 1"], []:
+        connection, data = listen(server, "/FM", *lines)
+        connection.close()
+        head = data.split(b"\r\n\r\n")[0].decode()
+        assert head.startswith("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n") and "Content-Length" not in head
+        assert "\r\nicy-name: Test FM" in head and ("icy-metaint: 1000" in head) == bool(lines)
+        assert (b"StreamTitle='A Band - A Song';" in data) == bool(lines)
+    assert "\t/FM\t" in server.client().get("/rpc?playing").body.decode()
+    with concurrent.futures.ThreadPoolExecutor(50) as pool:
+        listeners = list(pool.map(lambda _: listen(server, "/FM")[0], range(50)))
+    assert server.answers()
+    for listener in listeners:
+        listener.close()
+    wait_until(lambda: server.descriptors() <= before + 2, "every connection is closed again")
 
 
-def test_file_behind_the_relay_byte_for_byte(lone_host, serve_stations):
+def test_file_behind_the_relay_byte_for_byte(relay):
     content = os.urandom(1 << 20) * 64
 
-    def serve(connection, request):
+    def send(connection, request):
         first = int(request.split("Range: bytes=")[1].split("-")[0]) if "Range:" in request else 0
-        range_line = f"Content-Range: bytes {first}-{len(content) - 1}/{len(content)}\r\n" if first else ""
-        connection.sendall(f"HTTP/1.1 {206 if first else 200} OK\r\nContent-Type: audio/mpeg\r\nAccept-Ranges: bytes\r\n"
-                           f"{range_line}Content-Length: {len(content) - first}\r\n\r\n".encode())
-        connection.sendall(content[first:])
-    with Origin(lone_host, serve) as origin:
-        server = serve_stations(("File", "Rock", origin.url("/a.mp3")))
-        path = found(server)["File"].path
-        with server.client().connect(60) as connection:  # one connection for all three
-            for first in 0, 1, 60_000_000:
-                connection.sendall(f"GET {path} HTTP/1.1\r\nRange: bytes={first}-\r\n\r\n".encode() if first else
-                                   f"GET {path} HTTP/1.1\r\n\r\n".encode())
-                answer, rest = wire.read_answer(connection)
-                assert answer.status == (206 if first else 200) and rest == b""
-                assert hashlib.sha256(answer.body).digest() == hashlib.sha256(content[first:]).digest()
+        connection.sendall(f"HTTP/1.1 {206 if first else 200} OK\r\nContent-Type: audio/mpeg\r\n"
+                           f"Content-Length: {len(content) - first}\r\n\r\n".encode() + content[first:])
+    _, server = relay({"/a.mp3": send})
+    with server.client().connect(60) as connection:  # one connection for all three
+        for first in 0, 1, 60_000_000:
+            line = f"Range: bytes={first}-\r\n" if first else ""
+            connection.sendall(f"GET {server.items['/a.mp3'].path} HTTP/1.1\r\n{line}\r\n".encode())
+            answer, rest = wire.read_answer(connection)
+            assert answer.status == (206 if first else 200) and rest == b""
+            assert hashlib.sha256(answer.body).digest() == hashlib.sha256(content[first:]).digest()
 
 
-def paused(connection, _):
-    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nhello")
-    connection.recv(1)
+def silent_behind(beginning):
+    def respond(connection, _):
+        connection.sendall(beginning)
+        connection.recv(1)
+    return respond
 
 
 def drip(piece):
@@ -193,136 +290,62 @@ def drip(piece):
 
 def urgent(connection, _):
     """A byte of urgent data with more behind it, and then nothing."""
-    connection.sendall(b"HTTP/1.1 200 OK\r\n\r\nhello")
+    connection.sendall(OK + b"\r\nhello")
     connection.send(b"!", socket.MSG_OOB)
-    connection.sendall(b"more")
-    connection.recv(1)
+    silent_behind(b"more")(connection, _)
 
 
-SOURCES = {
-    "urgent_data": (urgent, 200),
-    "endless_header": (drip(b"X-Line: " + b"x" * 1000 + b"\r\n"), 404),
-    "interim_for_ever": (drip(b"HTTP/1.1 100 Continue\r\n\r\n"), 404),
-    "length_2_to_63": (fixed(b"HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nx"), 404),
-    "length_negative": (fixed(b"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nx"), 404),
-    "chunk_negative": (fixed(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-1\r\nx"), 200),
-    "redirect_loop": (lambda connection, request: connection.sendall(
-        b"HTTP/1.1 302 Found\r\nLocation: /again\r\n\r\n"), 404),
-    "header_injection": (fixed(b"HTTP/1.1 200 OK\r\nContent-Length: 1\r\nicy-name: a\nX-Evil: b\r\n\r\nx"), 200),
+HOSTILE_SOURCES = {
+    "/urgent_data": (urgent, 200), "/mute": (silent_behind(b""), 404),
+    "/pausing": (silent_behind(OK + b"Content-Length: 100000\r\n\r\nhello"), 200),
+    "/endless_header": (drip(b"X-Line: " + b"x" * 1000 + b"\r\n"), 404),
+    "/interim_for_ever": (drip(b"HTTP/1.1 100 Continue\r\n\r\n"), 404),
 }
 
 
-def play(server, path):
-    """Every byte of the answer, up to the end of the connection."""
-    with server.client().connect(60) as listener:
-        listener.sendall(f"GET {path} HTTP/1.1\r\nConnection: close\r\n\r\n".encode())
-        data = b""
-        with contextlib.suppress(ConnectionResetError):
-            while piece := listener.recv(65536):
-                data += piece
-    return data
+def test_hostile_sources(relay):
+    _, server = relay({path: respond for path, (respond, _) in HOSTILE_SOURCES.items()})
 
-
-@pytest.mark.parametrize("name", SOURCES)
-def test_hostile_source(lone_host, serve_stations, name):
-    respond, status = SOURCES[name]
-    with Origin(lone_host, respond) as origin:
-        server = serve_stations(("S", "Rock", origin.url("/s")))
-        path = found(server)["S"].path
-
-        def check():
-            data = play(server, path)
-            assert int(data.split()[1]) == status, data[:200]
-            assert b"\nX-Evil" not in data
-        server.survives(check)
-
-
-def test_silent_sources(lone_host, serve_stations):
-    with Origin(lone_host, lambda connection, _: connection.recv(1)) as mute, Origin(lone_host, paused) as pausing:
-        server = serve_stations(("Mute", "Rock", mute.url("/s")), ("Pausing", "Rock", pausing.url("/s")))
-        stations_by_title = found(server)
-        paths = [stations_by_title[title].path for title in ("Mute", "Pausing")]
-
-        def check():
-            with concurrent.futures.ThreadPoolExecutor(8) as pool:
-                mute_answer, cut_answer = pool.map(lambda path: play(server, path), paths)
-            assert mute_answer.startswith(b"HTTP/1.1 404 ")
-            assert cut_answer.startswith(b"HTTP/1.1 200 ") and cut_answer.endswith(b"\r\n\r\nhello")
-        server.survives(check)
-
-
-@pytest.fixture
-def serve_favourite(lone_host, start_daemon, tmp_path):
-    """serve_favourite(title, url): a server whose folder holds a playlist with that station, and where it is listed."""
-    def serve(title, url):
-        (tmp_path / "music").mkdir()
-        (tmp_path / "music" / "mine.m3u").write_text(f"#EXTM3U\n#EXTINF:-1,{title}\n{url}\n")
-        server = start_daemon(lone_host, tmp_path / "music")
-        server.wait_until_up()
-        server.wait_for_scan()
-        station, = server.client().browse(server.client().child("0", "Music", "Internet Radio", "- Favorites- ").id)
-        assert station.title == title and station.path == f"/httpproxy/{station.id}.mp3"
-        return server, station
-    return serve
-
-
-def test_station_of_a_playlist_is_a_favourite(lone_host, serve_favourite):
-    with Origin(lone_host, station_server) as origin:
-        server, station = serve_favourite("My FM", origin.url("/live"))
-        with server.client().connect() as listener:
-            listener.sendall(f"GET {station.path} HTTP/1.1\r\n\r\n".encode())
-            assert listener.recv(65536).startswith(b"HTTP/1.1 200 OK\r\n")
-
-
-def test_no_header_gets_into_a_url(lone_host, serve_stations):
-    with Origin(lone_host, station_server) as origin:
-        server = serve_stations(("S", "Rock", origin.url("/s HTTP/1.1&#13;&#10;X-Evil: b")))
-        assert server.client().get(found(server)["S"].path).status == 404
-        assert not origin.requests
-
-
-def test_unknown_host(serve_stations):
-    server = serve_stations(("S", "Rock", "http://no-such-host.invalid/s"))
-    assert server.client().get(found(server)["S"].path).status == 404
+    def play_all():
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            answers = dict(zip(HOSTILE_SOURCES, pool.map(lambda path: play(server, path), HOSTILE_SOURCES)))
+        assert {path: answer.status for path, answer in answers.items()} == {
+            path: status for path, (_, status) in HOSTILE_SOURCES.items()}
+        assert answers["/pausing"].body == b"hello"
+    server.survives(play_all)
 
 
 # ---- a station that nobody here wrote
 
+ICECAST = """<icecast><limits><clients>200</clients><sources>2</sources></limits><hostname>localhost</hostname>
+    <authentication><source-password>hackme</source-password><admin-user>admin</admin-user>
+    <admin-password>hackme</admin-password></authentication>
+    <listen-socket><port>8000</port><bind-address>127.0.0.1</bind-address></listen-socket>
+    <paths><logdir>FOLDER</logdir><webroot>/usr/share/icecast2/web</webroot>
+    <adminroot>/usr/share/icecast2/admin</adminroot></paths><logging><accesslog>-</accesslog>
+    <errorlog>-</errorlog></logging><security><chroot>0</chroot><changeowner><user>nobody</user>
+    <group>nogroup</group></changeowner></security></icecast>"""
+SOURCE = ["ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=440", "-metadata",
+          "title=A Band - A Song", "-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3", "-content_type", "audio/mpeg",
+          "-ice_name", "Test Station", "icecast://source:hackme@127.0.0.1:8000/live"]
+
+
 @pytest.fixture
 def icecast(lone_host, tmp_path):
-    executable = installed("icecast2")
     (tmp_path / "icecast").mkdir()
     os.chmod(tmp_path / "icecast", 0o777)
-    configuration = tmp_path / "icecast" / "icecast.xml"
-    configuration.write_text(f"""<icecast><limits><clients>200</clients><sources>2</sources></limits>
-        <authentication><source-password>hackme</source-password><admin-user>admin</admin-user>
-        <admin-password>hackme</admin-password></authentication><hostname>localhost</hostname>
-        <listen-socket><port>8000</port><bind-address>127.0.0.1</bind-address></listen-socket>
-        <paths><logdir>{tmp_path}/icecast</logdir><webroot>/usr/share/icecast2/web</webroot>
-        <adminroot>/usr/share/icecast2/admin</adminroot></paths>
-        <logging><accesslog>-</accesslog><errorlog>-</errorlog></logging>
-        <security><chroot>0</chroot><changeowner><user>nobody</user><group>nogroup</group></changeowner></security>
-        </icecast>""")
-    with running(lone_host, 8000, tmp_path / "icecast.log", executable, "-c", str(configuration)) as process:
+    configuration = music.write(tmp_path / "icecast.xml", ICECAST.replace("FOLDER", f"{tmp_path}/icecast").encode())
+    command = installed("icecast2"), "-c", str(configuration)
+    with running(lone_host, tmp_path / "icecast.log", *command, port=8000) as process:
         yield process
 
 
-@contextlib.contextmanager
-def broadcast(host, title):
-    source = subprocess.Popen(
-        host.command("ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=440",
-                     "-metadata", f"title={title}", "-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3", "-content_type",
-                     "audio/mpeg", "-ice_name", "Test Station", "icecast://source:hackme@127.0.0.1:8000/live"),
-        stdin=subprocess.DEVNULL)
-    try:
-        yield source
-    finally:
-        source.kill()
-        source.wait()
-
-
-def test_icecast_station_goes_and_comes_back(lone_host, icecast, serve_favourite):
-    server, station = serve_favourite("Live", "http://127.0.0.1:8000/live")
+def test_icecast_station_of_a_playlist_goes_and_comes_back(lone_host, icecast, serve, tmp_path):
+    music.write(tmp_path / "music" / "mine.m3u", b"#EXTM3U\n#EXTINF:-1,Live\nhttp://127.0.0.1:8000/live\n")
+    server = serve(tmp_path / "music", host=lone_host)
+    station = server.client().child("0", "Music", "Internet Radio", "- Favorites- ", "Live")
+    assert station.path == f"/httpproxy/{station.id}.mp3"
+    server.items = {"Live": station}
 
     def probe():
         """What a player finds out about the stream; nothing while there is none."""
@@ -332,7 +355,7 @@ def test_icecast_station_goes_and_comes_back(lone_host, icecast, serve_favourite
 
     for _ in range(2):
         assert server.client().get(station.path).status == 404
-        with broadcast(lone_host, "A Band - A Song"):
+        with running(lone_host, tmp_path / "source.log", *SOURCE):
             assert icecast.poll() is None
             facts = wait_until(probe, "the station is relayed")
             assert "codec_name=mp3" in facts and "TAG:icy-name=Test Station" in facts
@@ -340,12 +363,8 @@ def test_icecast_station_goes_and_comes_back(lone_host, icecast, serve_favourite
             assert "A Song" in facts
             listeners = []
             for _ in range(10):  # a few at a time: fifty at once are more than Icecast queues up
-                few = [server.client().connect(60) for _ in range(5)]
-                for listener in few:
-                    listener.sendall(f"GET {station.path} HTTP/1.1\r\n\r\n".encode())
-                for listener in few:
-                    assert listener.recv(65536).startswith(b"HTTP/1.1 200 OK\r\n")
-                listeners += few
+                with concurrent.futures.ThreadPoolExecutor(5) as pool:
+                    listeners += pool.map(lambda _: listen(server, "Live")[0], range(5))
         for listener in listeners:  # their end is the end of the source
             with listener:
                 while listener.recv(65536):
